@@ -19,8 +19,9 @@
 #     (PopupDialog::MAX_PICTURE_SIDE): the 10 000 x 10 000 thumbnail shows the placeholder;
 #   - a performer-script line is read up to 64 KiB (PerformerScriptParser::MAX_LINE_BYTES);
 #   - the performer script gives up after 3 s without an answer, a thumbnail or the login
-#     check after 10 s, an update download after 5 s; on exit the program cuts the downloads
-#     still running and waits at most 15 s for them to end.
+#     check after 10 s, an update download after 5 s; a body may keep the program waiting 30 s
+#     in all plus a second per 8 KiB it announces; every wait notices a stop within 0.1 s, so
+#     closing the main window ends the program within 2 s whatever a server does.
 #   Peak resident memory stays under ROD_FAULTS_HWM_MIB throughout (about 50 MiB is usual;
 #   decoding the 10 000 x 10 000 picture alone would take some 290 MiB).
 #
@@ -47,10 +48,12 @@ done
 if [ -z "${DISPLAY:-}" ]; then
     ROD_WM=1 exec "$here/../support/gui-session" bash "$0" "$@"
 fi
-for tool in xdotool xprop import compare curl; do
+for tool in xdotool xprop import compare curl tinyproxy; do
     command -v $tool >/dev/null || { echo "fault-matrix: $tool is needed" >&2; exit 2; }
 done
 
+# Proxies are chosen per scenario: none from the caller's environment (curl obeys them too).
+unset http_proxy HTTP_PROXY no_proxy NO_PROXY
 only=${ROD_FAULTS_ONLY:-}
 report_file=${ROD_FAULTS_REPORT:-}
 [ -z "$report_file" ] || : >"$report_file"
@@ -207,10 +210,12 @@ run_in_home() {
         XDG_CACHE_HOME=$sc/home/.cache "$@"
 }
 
+# Extra environment of the program ("NAME=value" words), for example its proxy.
+host_env=()
 start_host() {
     (cd "$sc" && exec env HOME="$sc/home" XDG_CONFIG_HOME="$sc/home/.config" \
         XDG_DATA_HOME="$sc/home/.local/share" XDG_CACHE_HOME="$sc/home/.cache" \
-        "$app/roduviriz" >"$sc/host.out" 2>"$sc/host.err") &
+        "${host_env[@]}" "$app/roduviriz" >"$sc/host.out" 2>"$sc/host.err") &
     host_pid=$!
     own_pids+=("$host_pid")
     host_rc=""
@@ -941,6 +946,141 @@ scenario_shutdown_with_box_open() {
     end "window closed while the box was open (it $kept); box answered, exit status ${host_rc:-?}"
 }
 
+# The script drips a byte every half second while the main window is closed: the refresh
+# thread, inside that download, still ends at once.
+scenario_shutdown_while_script_drips() {
+    local before
+    begin shutdown_while_script_drips
+    start_site || { end "-"; return; }
+    write_config
+    start_host || { end "-"; return; }
+    expect "no first list" first_list_in
+    before=$(requests "$SCRIPT")
+    fault "$SCRIPT" drip ms=500
+    expect "the dripping script was not asked for" \
+        wait_for 10 at_least_requests "$SCRIPT" $((before + 1))
+    close_and_expect_clean_exit 2
+    end "closed while the script dripped: ended in ${closing_ms} ms, status ${host_rc:-?}"
+}
+
+# `roduviriz --update` while the update service drips a small module: the updater gives up at
+# its deadline (30 s of waiting for the body) instead of holding the program for ever.
+scenario_update_trickling() {
+    local dir offered start took
+    begin update_trickling
+    dir=$sc/app
+    offered=$sc/offered
+    mkdir -p "$dir" "$offered"
+    cp "$app/roduviriz" "$app/roduviriz.so" "$app/roduviriz.skin" "$dir/"
+    head -c 2048 /dev/urandom >"$offered/roduviriz.so"
+    start_site --updates "$offered" --latest 9.9.9 || { end "-"; return; }
+    fault "$UPDATE" drip ms=500
+    write_config
+    start=$(now_ms)
+    run_in_home exec "$dir/roduviriz" --update >"$sc/update.out" 2>"$sc/update.err" &
+    host_pid=$!
+    own_pids+=("$host_pid")
+    host_rc=""
+    expect "the question came although nothing arrived" holds_for 1 not_shown Confirm
+    if wait_exit 60; then
+        took=$(($(now_ms) - start))
+        [ "$host_rc" = 0 ] || note "exit status $host_rc"
+        [ "$took" -ge 28000 ] || note "gave up after ${took} ms, before its deadline"
+        grep -qx "no new plug-in" "$sc/update.out" || note "it did not say \"no new plug-in\""
+    else
+        note "--update still running after 60 s"
+    fi
+    [ -z "$(cd "$dir" && find . -name '*.new')" ] || note "a .new file was left behind"
+    end "module dripping a byte every 0.5 s: gave up after ${took:-?} ms, status ${host_rc:-?}"
+}
+
+# Debian's tinyproxy on a free port (never 80); with user and password it asks for them.
+proxy_port=""
+start_proxy() {
+    local tries
+    for tries in 1 2 3 4 5; do
+        proxy_port=$((20000 + RANDOM % 40000))
+        {
+            printf 'Port %s\nListen 127.0.0.1\nTimeout 30\nMaxClients 40\n' "$proxy_port"
+            printf 'LogFile "%s"\nLogLevel Info\n' "$sc/proxy.log"
+            [ -z "${1:-}" ] || printf 'BasicAuth %s %s\n' "$1" "$2"
+        } >"$sc/proxy.conf"
+        tinyproxy -d -c "$sc/proxy.conf" >"$sc/proxy.out" 2>&1 &
+        own_pids+=($!)
+        wait_for 5 curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$proxy_port/" && return 0
+    done
+    note "tinyproxy did not start"
+    return 1
+}
+# Requests for the site whose path starts with the prefix that the proxy passed on.
+through_proxy() {
+    grep -c "Request (file descriptor [0-9]*): GET http://127.0.0.1:$port$1" "$sc/proxy.log"
+}
+at_least_through_proxy() { [ "$(through_proxy "$1")" -ge "$2" ]; }
+
+# The performer list and the thumbnails go through a proxy that asks for credentials (the
+# password percent-encoded in http_proxy); the login check goes straight to the site.
+scenario_proxy_with_credentials() {
+    local who refused
+    begin proxy_with_credentials
+    start_site --account "fan:secret:Fav_one" || { end "-"; return; }
+    start_proxy rod s3cr.t-pw || { end "-"; return; }
+    write_config
+    host_env=("http_proxy=http://rod:s3cr%2Et-pw@127.0.0.1:$proxy_port/")
+    start_host || { host_env=(); end "-"; return; }
+    host_env=()
+    expect "no first list" first_list_in
+    expect "the list did not come through the proxy" at_least_through_proxy "$SCRIPT" 2
+    who=$(announce_one)
+    expect "no pop-up for $who" wait_for 10 popups_at_least 1
+    expect "the thumbnail did not come through the proxy" \
+        wait_for 10 at_least_through_proxy "${THUMBS}$who/" 1
+    login_as fan secret
+    expect "the login check was not asked" wait_for 10 at_least_requests "$LOGIN" 1
+    [ "$(through_proxy "$LOGIN")" -eq 0 ] || note "the login check went through the proxy"
+    close_and_expect_clean_exit 10
+    end "list and thumbnail ($who) through tinyproxy on port $proxy_port with credentials; login direct"
+
+    # No credentials: every download is refused with 407, which the program says once.
+    begin proxy_asks_for_credentials
+    start_site || { end "-"; return; }
+    start_proxy rod s3cr.t-pw || { end "-"; return; }
+    write_config
+    host_env=("http_proxy=http://127.0.0.1:$proxy_port/")
+    start_host || { host_env=(); end "-"; return; }
+    host_env=()
+    expect "fewer than three downloads were refused" wait_for 20 at_least_through_proxy "$SCRIPT" 3
+    refused=$(grep -c "407" "$sc/host.err")
+    [ "$refused" -eq 1 ] || note "the refusal was told $refused times, not once"
+    grep -q "http://127.0.0.1:$proxy_port/" "$sc/host.err" || note "the message does not name the proxy"
+    [ "$(requests "$SCRIPT")" -eq 0 ] || note "a request reached the site"
+    close_and_expect_clean_exit 10
+    end "$(through_proxy "$SCRIPT") downloads refused with 407, told once; closed in ${closing_ms} ms"
+}
+
+# The proxy is down: every download fails like any other, and the program gives up as usual.
+scenario_proxy_down() {
+    begin proxy_down
+    start_site || { end "-"; return; }
+    write_config
+    host_env=("http_proxy=http://127.0.0.1:9/")
+    start_host || { host_env=(); end "-"; return; }
+    host_env=()
+    if wait_for 60 shown Error; then
+        expect "the box went away unanswered" holds_for 1 shown Error
+        expect "the box could not be answered" answer_box Error
+        if wait_exit 10; then
+            [ "$host_rc" = 0 ] || note "exit status $host_rc after the box"
+        else
+            note "still running 10 s after the box was answered"
+        fi
+    else
+        note "no Error box while the proxy was down"
+    fi
+    [ "$(requests "$SCRIPT")" -eq 0 ] || note "a request went around the proxy"
+    end "no download through a proxy that is down: the Error box, answered; status ${host_rc:-?}"
+}
+
 # ---------------------------------------------------------------------------------------------
 
 for scenario in \
@@ -948,7 +1088,8 @@ for scenario in \
     script_500 script_cut script_garbage script_20000 script_long_line \
     thumbnails \
     login_403 login_empty_body login_100000_lines login_window_closed \
-    updates shutdown_pending_thumbnails shutdown_with_box_open; do
+    updates shutdown_pending_thumbnails shutdown_with_box_open \
+    shutdown_while_script_drips update_trickling proxy_with_credentials proxy_down; do
     wanted "$scenario" || continue
     case $scenario in
     script_500) script_outage script_500 500 5 "five answers of status 500" ;;
