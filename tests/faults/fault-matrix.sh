@@ -18,9 +18,12 @@
 #   - a picture whose header announces a side over 4096 pixels is not decoded
 #     (PopupDialog::MAX_PICTURE_SIDE): the 10 000 x 10 000 thumbnail shows the placeholder;
 #   - a performer-script line is read up to 64 KiB (PerformerScriptParser::MAX_LINE_BYTES);
+#   - after a failed download of the performer script the program waits 1 s, then twice as
+#     long each time up to the refresh interval (1 s here), and gives up at the tenth failure;
 #   - the performer script gives up after 3 s without an answer, a thumbnail or the login
-#     check after 10 s, an update download after 5 s; on exit the program cuts the downloads
-#     still running and waits at most 15 s for them to end.
+#     check after 10 s, an update download after 5 s; a body may keep the program waiting 30 s
+#     in all plus a second per 8 KiB it announces; every wait notices a stop within 0.1 s, so
+#     closing the main window ends the program within 2 s whatever a server does.
 #   Peak resident memory stays under ROD_FAULTS_HWM_MIB throughout (about 50 MiB is usual;
 #   decoding the 10 000 x 10 000 picture alone would take some 290 MiB).
 #
@@ -47,10 +50,12 @@ done
 if [ -z "${DISPLAY:-}" ]; then
     ROD_WM=1 exec "$here/../support/gui-session" bash "$0" "$@"
 fi
-for tool in xdotool xprop import compare curl; do
+for tool in xdotool xprop import compare curl tinyproxy; do
     command -v $tool >/dev/null || { echo "fault-matrix: $tool is needed" >&2; exit 2; }
 done
 
+# Proxies are chosen per scenario: none from the caller's environment (curl obeys them too).
+unset http_proxy HTTP_PROXY no_proxy NO_PROXY
 only=${ROD_FAULTS_ONLY:-}
 report_file=${ROD_FAULTS_REPORT:-}
 [ -z "$report_file" ] || : >"$report_file"
@@ -207,10 +212,12 @@ run_in_home() {
         XDG_CACHE_HOME=$sc/home/.cache "$@"
 }
 
+# Extra environment of the program ("NAME=value" words), for example its proxy.
+host_env=()
 start_host() {
     (cd "$sc" && exec env HOME="$sc/home" XDG_CONFIG_HOME="$sc/home/.config" \
         XDG_DATA_HOME="$sc/home/.local/share" XDG_CACHE_HOME="$sc/home/.cache" \
-        "$app/roduviriz" >"$sc/host.out" 2>"$sc/host.err") &
+        "${host_env[@]}" "$app/roduviriz" >"$sc/host.out" 2>"$sc/host.err") &
     host_pid=$!
     own_pids+=("$host_pid")
     host_rc=""
@@ -239,7 +246,27 @@ status_field() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$host_pid/status" 
 threads() { status_field Threads; }
 hwm_mib() { echo $(($(status_field VmHWM) / 1024)); }
 
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
+# The scenarios name the program's windows by their English titles, but the windows are found
+# by the program's process and their kind (tests/support/program-windows): the catalogue
+# translates the titles.
+window_kind() {
+    case $1 in
+    "Orlavin ZirovUdaroro") echo main ;;
+    Popup) echo popup ;;
+    Authentication) echo dialog ;;
+    Error | Confirm) echo box ;;
+    esac
+}
+visible() {
+    local kind
+    kind=$(window_kind "$1")
+    if [ -n "$kind" ]; then
+        "$here/../support/program-windows" "$host_pid" "$kind"
+    else
+        # A window of no known kind by its title, which holds in the C locale only.
+        xdotool search --onlyvisible --pid "$host_pid" --name "^$1\$"
+    fi 2>/dev/null
+}
 count_visible() { visible "$1" | wc -l; }
 shown() { [ "$(count_visible "$1")" -gt 0 ]; }
 not_shown() { [ "$(count_visible "$1")" -eq 0 ]; }
@@ -425,13 +452,14 @@ popups_at_most() { [ "$(popups)" -le "$1" ]; }
 # A fault of the performer script for a few downloads, then the site answers again: no box
 # before the tenth failure, and the program keeps its list through the outage, so the one
 # performer who comes online afterwards is the only news (a list lost or half-read in the
-# outage would announce everybody again).
+# outage would announce everybody again). Here and in the other outage scenarios pop-ups stay
+# 4 s, so that a slow look at the windows on a loaded machine does not miss the one that counts.
 # script_outage NAME MODE COUNT DESCRIPTION
 script_outage() {
     local mode=$2 count=$3 before who
     begin "$1"
     start_site || { end "-"; return; }
-    write_config
+    write_config 4
     start_host || { end "-"; return; }
     expect "no first list" first_list_in
     before=$(requests "$SCRIPT")
@@ -477,7 +505,7 @@ scenario_site_down_after_first_list() {
     local before who
     begin site_down_after_first_list
     start_site || { end "-"; return; }
-    write_config
+    write_config 4
     start_host || { end "-"; return; }
     expect "no first list" first_list_in
     # Two outages of nine refused downloads each, one success between them: the count of
@@ -496,6 +524,67 @@ scenario_site_down_after_first_list() {
     expect "more than one pop-up once the site was back" holds_for 2 popups_at_most 1
     close_and_expect_clean_exit 10
     end "two outages of 9 refused downloads: no box, list kept, the change ($who) arrived; closed in ${closing_ms} ms"
+}
+
+# The site is away for two seconds (a restart, a reconnect): the program waits a second and
+# then longer between tries, so it neither gives up nor hammers the site, keeps its list
+# through the outage, and the one performer who comes online afterwards is the only news.
+scenario_site_away_2s() {
+    local before tries who
+    begin site_away_2s
+    start_site || { end "-"; return; }
+    write_config 4
+    start_host || { end "-"; return; }
+    expect "no first list" first_list_in
+    before=$(requests "$SCRIPT")
+    fault "$SCRIPT" refuse for=2000
+    expect "an Error box appeared during the outage" holds_for 2.5 no_error_box
+    tries=$(($(requests "$SCRIPT") - before))
+    [ "$tries" -le 5 ] || note "$tries tries in the 2-s outage: the site was hammered"
+    expect "the site was not asked again after the outage" \
+        wait_for 10 at_least_requests "$SCRIPT" $((before + tries + 1))
+    expect "an Error box appeared after the outage" holds_for 1.5 no_error_box
+    expect "pop-ups appeared after the outage: someone was announced again" no_popups
+    expect "the main window went away" frame_shown
+    who=$(announce_one)
+    expect "no pop-up for $who after the outage" wait_for 8 popups_at_least 1
+    expect "more than one pop-up after the outage" holds_for 2 popups_at_most 1
+    close_and_expect_clean_exit 10
+    end "$tries tries in 2 s away, no box, no one announced again, then $who; closed in ${closing_ms} ms"
+}
+
+# The site goes away for good after the first list: ten tries spread over the back-off (nine
+# waits of the 1-s interval), then one box; nothing is asked while it is up or after it, and
+# answering it ends the program cleanly.
+scenario_site_away_for_good() {
+    local before start took=-1 tries=0
+    begin site_away_for_good
+    start_site || { end "-"; return; }
+    write_config
+    start_host || { end "-"; return; }
+    expect "no first list" first_list_in
+    before=$(requests "$SCRIPT")
+    start=$(now_ms)
+    fault "$SCRIPT" refuse
+    if wait_for 40 shown Error; then
+        took=$(($(now_ms) - start))
+        tries=$(($(requests "$SCRIPT") - before))
+        [ "$tries" -eq 10 ] || note "the box came with try $tries, not the tenth"
+        [ "$took" -ge 8500 ] || note "the box came ${took} ms into the outage: no back-off"
+        expect "downloads went on while the box was open" \
+            holds_for 1.5 at_most_requests "$SCRIPT" $((before + 10))
+        expect "more than one Error box" [ "$(count_visible Error)" -eq 1 ]
+        expect "the box could not be answered" answer_box Error
+        if wait_exit 10; then
+            [ "$host_rc" = 0 ] || note "exit status $host_rc after the box"
+        else
+            note "still running 10 s after the box was answered"
+        fi
+        expect "downloads after the box" at_most_requests "$SCRIPT" $((before + 10))
+    else
+        note "no Error box after $(($(requests "$SCRIPT") - before)) failed downloads"
+    fi
+    end "one box with try $tries, ${took} ms into the outage; answered: exit status ${host_rc:-?}"
 }
 
 scenario_slow_answers() {
@@ -814,7 +903,8 @@ update_case() {
     [ -n "$mode" ] && fault "$UPDATE" "$mode"
     write_config
     start=$(now_ms)
-    run_in_home "$dir/roduviriz" --update >"$sc/update.out" 2>"$sc/update.err" &
+    # (exec: the process that owns the windows is the one whose number is kept)
+    run_in_home exec "$dir/roduviriz" --update >"$sc/update.out" 2>"$sc/update.err" &
     host_pid=$!
     own_pids+=("$host_pid")
     host_rc=""
@@ -920,14 +1010,150 @@ scenario_shutdown_with_box_open() {
     end "window closed while the box was open (it $kept); box answered, exit status ${host_rc:-?}"
 }
 
+# The script drips a byte every half second while the main window is closed: the refresh
+# thread, inside that download, still ends at once.
+scenario_shutdown_while_script_drips() {
+    local before
+    begin shutdown_while_script_drips
+    start_site || { end "-"; return; }
+    write_config
+    start_host || { end "-"; return; }
+    expect "no first list" first_list_in
+    before=$(requests "$SCRIPT")
+    fault "$SCRIPT" drip ms=500
+    expect "the dripping script was not asked for" \
+        wait_for 10 at_least_requests "$SCRIPT" $((before + 1))
+    close_and_expect_clean_exit 2
+    end "closed while the script dripped: ended in ${closing_ms} ms, status ${host_rc:-?}"
+}
+
+# `roduviriz --update` while the update service drips a small module: the updater gives up at
+# its deadline (30 s of waiting for the body) instead of holding the program for ever.
+scenario_update_trickling() {
+    local dir offered start took
+    begin update_trickling
+    dir=$sc/app
+    offered=$sc/offered
+    mkdir -p "$dir" "$offered"
+    cp "$app/roduviriz" "$app/roduviriz.so" "$app/roduviriz.skin" "$dir/"
+    head -c 2048 /dev/urandom >"$offered/roduviriz.so"
+    start_site --updates "$offered" --latest 9.9.9 || { end "-"; return; }
+    fault "$UPDATE" drip ms=500
+    write_config
+    start=$(now_ms)
+    run_in_home exec "$dir/roduviriz" --update >"$sc/update.out" 2>"$sc/update.err" &
+    host_pid=$!
+    own_pids+=("$host_pid")
+    host_rc=""
+    expect "the question came although nothing arrived" holds_for 1 not_shown Confirm
+    if wait_exit 60; then
+        took=$(($(now_ms) - start))
+        [ "$host_rc" = 0 ] || note "exit status $host_rc"
+        [ "$took" -ge 28000 ] || note "gave up after ${took} ms, before its deadline"
+        grep -qx "no new plug-in" "$sc/update.out" || note "it did not say \"no new plug-in\""
+    else
+        note "--update still running after 60 s"
+    fi
+    [ -z "$(cd "$dir" && find . -name '*.new')" ] || note "a .new file was left behind"
+    end "module dripping a byte every 0.5 s: gave up after ${took:-?} ms, status ${host_rc:-?}"
+}
+
+# Debian's tinyproxy on a free port (never 80); with user and password it asks for them.
+proxy_port=""
+start_proxy() {
+    local tries
+    for tries in 1 2 3 4 5; do
+        proxy_port=$((20000 + RANDOM % 40000))
+        {
+            printf 'Port %s\nListen 127.0.0.1\nTimeout 30\nMaxClients 40\n' "$proxy_port"
+            printf 'LogFile "%s"\nLogLevel Info\n' "$sc/proxy.log"
+            [ -z "${1:-}" ] || printf 'BasicAuth %s %s\n' "$1" "$2"
+        } >"$sc/proxy.conf"
+        tinyproxy -d -c "$sc/proxy.conf" >"$sc/proxy.out" 2>&1 &
+        own_pids+=($!)
+        wait_for 5 curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$proxy_port/" && return 0
+    done
+    note "tinyproxy did not start"
+    return 1
+}
+# Requests for the site whose path starts with the prefix that the proxy passed on.
+through_proxy() {
+    grep -c "Request (file descriptor [0-9]*): GET http://127.0.0.1:$port$1" "$sc/proxy.log"
+}
+at_least_through_proxy() { [ "$(through_proxy "$1")" -ge "$2" ]; }
+
+# The performer list and the thumbnails go through a proxy that asks for credentials (the
+# password percent-encoded in http_proxy); the login check goes straight to the site.
+scenario_proxy_with_credentials() {
+    local who refused
+    begin proxy_with_credentials
+    start_site --account "fan:secret:Fav_one" || { end "-"; return; }
+    start_proxy rod s3cr.t-pw || { end "-"; return; }
+    write_config
+    host_env=("http_proxy=http://rod:s3cr%2Et-pw@127.0.0.1:$proxy_port/")
+    start_host || { host_env=(); end "-"; return; }
+    host_env=()
+    expect "no first list" first_list_in
+    expect "the list did not come through the proxy" at_least_through_proxy "$SCRIPT" 2
+    who=$(announce_one)
+    expect "no pop-up for $who" wait_for 10 popups_at_least 1
+    expect "the thumbnail did not come through the proxy" \
+        wait_for 10 at_least_through_proxy "${THUMBS}$who/" 1
+    login_as fan secret
+    expect "the login check was not asked" wait_for 10 at_least_requests "$LOGIN" 1
+    [ "$(through_proxy "$LOGIN")" -eq 0 ] || note "the login check went through the proxy"
+    close_and_expect_clean_exit 10
+    end "list and thumbnail ($who) through tinyproxy on port $proxy_port with credentials; login direct"
+
+    # No credentials: every download is refused with 407, which the program says once.
+    begin proxy_asks_for_credentials
+    start_site || { end "-"; return; }
+    start_proxy rod s3cr.t-pw || { end "-"; return; }
+    write_config
+    host_env=("http_proxy=http://127.0.0.1:$proxy_port/")
+    start_host || { host_env=(); end "-"; return; }
+    host_env=()
+    expect "fewer than three downloads were refused" wait_for 20 at_least_through_proxy "$SCRIPT" 3
+    refused=$(grep -c "407" "$sc/host.err")
+    [ "$refused" -eq 1 ] || note "the refusal was told $refused times, not once"
+    grep -q "http://127.0.0.1:$proxy_port/" "$sc/host.err" || note "the message does not name the proxy"
+    [ "$(requests "$SCRIPT")" -eq 0 ] || note "a request reached the site"
+    close_and_expect_clean_exit 10
+    end "$(through_proxy "$SCRIPT") downloads refused with 407, told once; closed in ${closing_ms} ms"
+}
+
+# The proxy is down: every download fails like any other, and the program gives up as usual.
+scenario_proxy_down() {
+    begin proxy_down
+    start_site || { end "-"; return; }
+    write_config
+    host_env=("http_proxy=http://127.0.0.1:9/")
+    start_host || { host_env=(); end "-"; return; }
+    host_env=()
+    if wait_for 60 shown Error; then
+        expect "the box went away unanswered" holds_for 1 shown Error
+        expect "the box could not be answered" answer_box Error
+        if wait_exit 10; then
+            [ "$host_rc" = 0 ] || note "exit status $host_rc after the box"
+        else
+            note "still running 10 s after the box was answered"
+        fi
+    else
+        note "no Error box while the proxy was down"
+    fi
+    [ "$(requests "$SCRIPT")" -eq 0 ] || note "a request went around the proxy"
+    end "no download through a proxy that is down: the Error box, answered; status ${host_rc:-?}"
+}
+
 # ---------------------------------------------------------------------------------------------
 
 for scenario in \
-    site_down_at_start site_down_after_first_list slow_answers \
+    site_down_at_start site_down_after_first_list site_away_2s site_away_for_good slow_answers \
     script_500 script_cut script_garbage script_20000 script_long_line \
     thumbnails \
     login_403 login_empty_body login_100000_lines login_window_closed \
-    updates shutdown_pending_thumbnails shutdown_with_box_open; do
+    updates shutdown_pending_thumbnails shutdown_with_box_open \
+    shutdown_while_script_drips update_trickling proxy_with_credentials proxy_down; do
     wanted "$scenario" || continue
     case $scenario in
     script_500) script_outage script_500 500 5 "five answers of status 500" ;;
