@@ -29,13 +29,15 @@ void MaskAfter(wxString& text, const wxString& key, const wxString& separators) 
     text = masked;
 }
 
-// "scheme://user:password@host" becomes "scheme://***@host".
+// "scheme://user:password@host" becomes "scheme://***@host". The host follows the last "@"
+// before the path: a password may hold "@" and ":" as typed.
 void MaskUserInfo(wxString& text) {
     for (size_t from = 0, at; (at = text.find("://", from)) != wxString::npos; from = at + 3) {
         const size_t start = at + 3;
-        const size_t end = text.find_first_of("@/ \t\r\n", start);
-        if (end != wxString::npos && text[end] == '@' && text.find(':', start) < end)
-            text.replace(start, end - start, "***");
+        const size_t end = text.find_first_of("/ \t\r\n'\"", start);
+        const size_t host = end == start ? wxString::npos : text.rfind('@', end - 1);
+        if (host != wxString::npos && host >= start && text.find(':', start) < host)
+            text.replace(start, host - start, "***");
     }
 }
 
